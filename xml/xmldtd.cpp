@@ -238,7 +238,7 @@ bool VXMLParser::parse_dtd(bool firstPass) {
         getLexem();
     }
     set_flags();
-    return true;
+    return !unterminated_;
 }
 
 bool VXMLParser::preprocess_entities() {
@@ -339,6 +339,24 @@ bool VXMLParser::entity(bool firstPass) {
     if (firstPass && get_entity(entityName.cs()) != nullptr)
         return report("entity '%s' already exists\n", entityName.cs());
     getLexem();
+    if (isName("SYSTEM") || isName("PUBLIC")) {
+        // An external entity is not read: its literals (and a notation
+        // after NDATA) are stepped over and the name stays undeclared, so
+        // that a reference to it is refused as unknown.
+        // An unread parameter entity may hold declarations: the DTD is not
+        // all there.
+        if (parameter != 0) externalUnread_ = true;
+        const int literals = isName("PUBLIC") ? 2 : 1;
+        getLexem();
+        for (int i = 0; i < literals && kind_ == XmlLexKind::String; ++i) getLexem();
+        if (isName("NDATA")) {
+            getLexem();
+            getLexem();
+        }
+        if (!isChar('>')) return report("'%c' expected\n", '>');
+        getLexem();
+        return true;
+    }
     if (kind_ != XmlLexKind::String) return report("entity values expected\n");
     if (firstPass) {
         // Character references in the value are replaced now, references

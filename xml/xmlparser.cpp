@@ -3,6 +3,8 @@
 #include "xml/xmlparser.h"
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +78,51 @@ bool beginsAsDtd(const VunString& text) {
     if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
     return *p == '\0' || (p[0] == '<' && (p[1] == '!' || p[1] == '?'));
+}
+
+// Whether the name a declaration gives its encoding names UTF-8 or its
+// ASCII subset, whose bytes the tree holds as they are.
+bool namesUtf8(const char* name) {
+    static const char* const kUtf8[] = {"UTF-8", "UTF8", "US-ASCII", "ASCII"};
+    for (const char* known : kUtf8)
+        if (strcasecmp(name, known) == 0) return true;
+    return false;
+}
+
+// True when any of the `n` bytes at `bytes` lies beyond ASCII.
+bool beyondAscii(const char* bytes, int n) {
+    for (int i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
+    return false;
+}
+
+// How the text of a document in another encoding fared.
+enum class Decoded { Done, UnknownEncoding, NotInEncoding };
+
+// The `n` bytes at `bytes`, written in the encoding named `name`, as UTF-8
+// in `out`, through the C library's converters (every encoding it knows).
+// Encodings whose units are wider than a byte are not taken: a text whose
+// declaration was read byte by byte as ASCII is in none of them.
+Decoded decodeToUtf8(const char* name, const char* bytes, int n, std::string& out) {
+    for (const char* wide :
+         {"UTF-16", "UTF-32", "UCS-2", "UCS-4", "UTF16", "UTF32", "UCS2", "UCS4"})
+        if (strncasecmp(name, wide, std::strlen(wide)) == 0) return Decoded::UnknownEncoding;
+    iconv_t converter = iconv_open("UTF-8", name);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return Decoded::UnknownEncoding;
+    // A byte becomes at most four in UTF-8.
+    out.assign(static_cast<size_t>(n) * 4 + 4, '\0');
+    char* in = const_cast<char*>(bytes);
+    size_t inLeft = static_cast<size_t>(n);
+    char* to = out.data();
+    size_t toLeft = out.size();
+    const size_t done = iconv(converter, &in, &inLeft, &to, &toLeft);
+    // A text that ends within a sequence is no text of the encoding.
+    const size_t flushed =
+        done == static_cast<size_t>(-1) ? done : iconv(converter, nullptr, nullptr, &to, &toLeft);
+    iconv_close(converter);
+    if (flushed == static_cast<size_t>(-1) || inLeft != 0) return Decoded::NotInEncoding;
+    out.resize(out.size() - toLeft);
+    return Decoded::Done;
 }
 
 // Appends the `n` bytes at `bytes` to `out`, reusing its buffer when it
@@ -285,12 +332,19 @@ bool VXMLParser::getLexem() {
     bool failed = false;
     for (;;) {
         const int spaces = lexer_->skipSpaces();
-        const int comment = lexer_->skipComments(failed);
+        int skipped = lexer_->skipComments(failed);
+        if (!failed && atProcessingInstruction(lexer_->position())) {
+            // Processing instructions carry nothing the tree holds.
+            int pos = lexer_->position();
+            failed = !skipProcessingInstruction(pos);
+            skipped = 1;
+        }
         if (failed) {
+            unterminated_ = true;
             kind_ = XmlLexKind::End;
             return true;
         }
-        if (spaces == 0 && comment == 0) break;
+        if (spaces == 0 && skipped == 0) break;
     }
     const int pos = lexer_->position();
     const int length = lexer_->length();
@@ -399,7 +453,9 @@ bool VXMLParser::parse_xml(VXMLNode* root, bool mustDeclare) {
         if (!parse_xml_doctype()) return report("DOCTYPE not found\n");
     }
     const bool ok = parse_xml_elements(root);
-    if (kind_ == XmlLexKind::End) return ok;
+    // An unterminated comment after the document element ends the text
+    // too, but the document is not whole.
+    if (kind_ == XmlLexKind::End) return ok && !unterminated_;
     return report("unexpected token '%s'\n", AsString().cs());
 }
 
@@ -417,17 +473,50 @@ bool VXMLParser::parse_xml_header(VunString& version) {
     getLexem();
     version = lexText_;
     getLexem();
+    VunString encoding;
+    int valueEnd = 0;  // where the encoding's literal ends in the text
     for (const char* word : {"encoding", "standalone"}) {
         if (!isName(word)) continue;
         getLexem();
         if (!isChar('=')) return report("'%c' expected\n", '=');
         getLexem();
+        if (word[0] == 'e') {
+            encoding = lexText_;
+            valueEnd = lexer_->position();
+        }
         getLexem();
     }
     if (!isChar('?')) return report("'%c' expected\n", '?');
     getLexem();
     if (!isChar('>')) return report("'%c' expected\n", '>');
-    declaration_ = VunString(lexer_->source() + begin, lexer_->position() - begin);
+    const int end = lexer_->position();
+    declaration_ = VunString(text_.cs() + begin, end - begin);
+    // A text of ASCII alone reads the same in every encoding taken.
+    if (encoding.isEmpty() || namesUtf8(encoding.cs()) ||
+        !beyondAscii(text_.cs() + end, text_.length() - end)) {
+        getLexem();
+        return true;
+    }
+    // The tree holds UTF-8: the text from the declaration on is read into
+    // it, and the declaration kept for writing the document back says so.
+    std::string decoded;
+    switch (decodeToUtf8(encoding.cs(), text_.cs() + end, text_.length() - end, decoded)) {
+    case Decoded::Done: break;
+    case Decoded::UnknownEncoding: return report("encoding '%s' is not supported\n", encoding.cs());
+    case Decoded::NotInEncoding: return report("text not in encoding '%s'\n", encoding.cs());
+    }
+    const int valueStart = valueEnd - 1 - encoding.length();
+    const std::string converted =
+        std::string(text_.cs(), static_cast<size_t>(valueStart)) + "UTF-8" +
+        std::string(text_.cs() + valueEnd - 1, static_cast<size_t>(end - valueEnd + 1)) + decoded;
+    const int shift = 5 - encoding.length();
+    text_ = VunString(converted.data(), static_cast<int>(converted.size()));
+    restart();
+    kind_ = XmlLexKind::Char;
+    char_ = '>';
+    moveTo(end + shift);
+    tokenStart_ = mark();
+    declaration_ = VunString(text_.cs() + begin, end + shift - begin);
     getLexem();
     return true;
 }
@@ -461,6 +550,13 @@ bool VXMLParser::parse_xml_doctype() {
         if (!ok) return false;
         if (!isChar(']')) return report("'%c' expected\n", ']');
         getLexem();
+        // Beside an external DTD that is not read, the internal subset is
+        // only part of the declarations: what it leaves out is accepted as
+        // in a document without DTD.
+        if (externalUnread_) {
+            get_add_element(documentName.cs(), ElementType::Any);
+            lax_ = true;
+        }
     }
     if (!isChar('>')) return report("'%c' expected\n", '>');
     const int end = lexer_->position() - (text_.length() - original.length());
@@ -482,6 +578,7 @@ bool VXMLParser::parse_external_ID() {
         // over; nothing is fetched.
         getLexem();
         for (int i = 0; i < 2 && kind_ == XmlLexKind::String; ++i) getLexem();
+        externalUnread_ = true;
     }
     return true;
 }
@@ -679,6 +776,25 @@ bool VXMLParser::decodeReference(VunString& out, const char* bytes, int left, De
     return appendDecoded(out, value.cs(), value.length(), mode, depth + 1);
 }
 
+bool VXMLParser::atProcessingInstruction(int pos) const {
+    const char* text = lexer_->source();
+    if (lexer_->length() - pos < 2 || text[pos] != '<' || text[pos + 1] != '?') return false;
+    return !(nameLength(pos + 2) == 3 && std::memcmp(text + pos + 2, "xml", 3) == 0);
+}
+
+bool VXMLParser::skipProcessingInstruction(int& pos) {
+    const char* text = lexer_->source();
+    const int length = lexer_->length();
+    const void* close = memmem(text + pos + 2, static_cast<size_t>(length - pos - 2), "?>", 2);
+    if (close == nullptr) {
+        moveTo(pos);
+        return report("unterminated processing instruction\n");
+    }
+    pos = static_cast<int>(static_cast<const char*>(close) - text) + 2;
+    moveTo(pos);
+    return true;
+}
+
 bool VXMLParser::readCdata(int& pos, VunString& out) {
     const char* text = lexer_->source();
     const int length = lexer_->length();
@@ -817,11 +933,15 @@ bool VXMLParser::parse_any_or_pcdata(VXMLNode* node, VXMLElement* closing, bool 
         }
         const bool comment = length - pos >= 4 && std::memcmp(text + pos, "<!--", 4) == 0;
         const bool cdata = length - pos >= 9 && std::memcmp(text + pos, "<![CDATA[", 9) == 0;
-        if (comment || cdata) {
-            // A comment is dropped from the text; a CDATA section's bytes
-            // are text as they stand.
+        const bool instruction = !comment && !cdata && atProcessingInstruction(pos);
+        if (comment || cdata || instruction) {
+            // A comment or a processing instruction is dropped from the
+            // text; a CDATA section's bytes are text as they stand.
             if (!appendText(collected, runStart, pos)) return false;
-            if (comment ? !skipContentComment(pos) : !readCdata(pos, collected)) return false;
+            const bool ok = instruction ? skipProcessingInstruction(pos)
+                            : comment   ? skipContentComment(pos)
+                                        : readCdata(pos, collected);
+            if (!ok) return false;
             hasCdata = hasCdata || cdata;
             runStart = pos;
             continue;

@@ -354,6 +354,12 @@ private:
     // Skips a comment at `pos` in character data; false when it does not
     // end (reported).
     bool skipContentComment(int& pos);
+    // Whether a processing instruction starts at `pos`: "<?" and a target
+    // other than xml (the declaration, which the header reads).
+    bool atProcessingInstruction(int pos) const;
+    // Moves `pos` and the lexer past the processing instruction at `pos`;
+    // false (reported) when it does not end.
+    bool skipProcessingInstruction(int& pos);
     // Appends the CDATA section at `pos` to `out` and moves `pos` past it;
     // false (reported) when it does not end.
     bool readCdata(int& pos, VunString& out);
@@ -398,6 +404,8 @@ private:
     int frames_ = 0;               // element and model levels being parsed
     long expanded_ = 0;            // bytes that entity references added
     bool inSubset_ = false;        // the DTD being read is a document's internal subset
+    bool externalUnread_ = false;  // the DOCTYPE names an external DTD that is not read
+    bool unterminated_ = false;    // a comment or instruction ran to the end (reported)
     VunString declaration_;        // the XML declaration as read
     VunString doctype_;            // the DOCTYPE as read
     // White-space runs between children whose element may still turn out to

@@ -14,8 +14,8 @@ which prints our tree as JSON or refuses the document:
   be those of python's ElementTree (which drops the xmlns declarations:
   ours are counted apart) on the same file, and VUN's xml-style output of it
   must be canonically the document itself: `xmllint --noblanks --c14n` of
-  both gives the same text once comments are taken out (we keep no
-  comments, and white space between the elements of element-only content
+  both gives the same text once comments and processing instructions
+  are taken out (we keep neither, and white space between the elements of element-only content
   is the writer's own); a document that `xmllint --valid` accepts must
   have a copy it accepts too.
 
@@ -40,8 +40,9 @@ MAX_BYTES = 4 * 1024 * 1024
 MIN_FILES = 50
 SUFFIXES = (".xml", ".policy", ".conf")
 REQUIRED = ("mime/packages/freedesktop.org.xml", "xml/iso-codes/iso_639-3.xml")
-# A comment, or a CDATA section (which may hold "<!--" as text).
-COMMENT = re.compile(rb"(<!\[CDATA\[.*?\]\]>)|<!--.*?-->", re.S)
+# A comment or a processing instruction (other than the XML declaration),
+# or a CDATA section (which may hold "<!--" as text).
+COMMENT = re.compile(rb"(<!\[CDATA\[.*?\]\]>)|<!--.*?-->|<\?(?!xml[\s?]).*?\?>", re.S)
 
 
 def run(args, cwd=None):

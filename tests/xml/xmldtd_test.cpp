@@ -74,8 +74,17 @@ TEST_F(XmlDtd, ParameterReferencesInTheDtdGeneralReferencesInTheDocument) {
     EXPECT_EQ(tree, "a(\"bb % x 100%;\")");
     EXPECT_FALSE(parse(withDtd("<!ENTITY x \"1\"><!ENTITY x \"2\"><!ELEMENT a ANY>", "<a/>")));
     EXPECT_EQ(errors.rfind("XML(line=0): entity 'x' already exists\n", 0), 0u);
-    EXPECT_FALSE(parse(withDtd("<!ENTITY x SYSTEM \"f\"><!ELEMENT a ANY>", "<a/>")));
-    EXPECT_EQ(errors.rfind("XML(line=0): entity values expected\n", 0), 0u);
+    // An external entity is declared but not read: a reference to it is
+    // refused (its declaration once refused the whole document).
+    EXPECT_FALSE(parse(withDtd("<!ENTITY x SYSTEM \"f\"><!ELEMENT a ANY>", "<a>&x;</a>")));
+    EXPECT_EQ(errors.rfind("XML(line=0): unknown entity 'x'\n", 0), 0u);
+    EXPECT_TRUE(
+        parse(withDtd("<!ENTITY x PUBLIC \"-//x//EN\" \"f\"><!ENTITY p SYSTEM \"p.gif\" NDATA "
+                      "gif><!ELEMENT a ANY>",
+                      "<a>t</a>")));
+    EXPECT_EQ(tree, "a(\"t\")");
+    EXPECT_FALSE(parse(withDtd("<!ENTITY x SYSTEM \"f\" junk><!ELEMENT a ANY>", "<a/>")));
+    EXPECT_EQ(errors.rfind("XML(line=0): '>' expected\n", 0), 0u);
 }
 
 TEST_F(XmlDtd, EntityExpansionIsBounded) {

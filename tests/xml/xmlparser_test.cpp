@@ -25,6 +25,17 @@ struct TreeCase {
 
 class XmlLax : public ParseFixture {
 protected:
+    // Parses `text` as a whole document, then hands the parser to `check`.
+    template <class Check>
+    static void expectParsed(const char* text, Check check) {
+        VXMLNode* root = new VXMLNode();
+        root->kind = kXmlNodeRoot;
+        VXMLParser parser(VunString(text), VunString(""), nullptr, nullptr);
+        EXPECT_TRUE(parser.parse_xml(root, true));
+        check(parser);
+        VXMLNode::deleteTree(root);
+    }
+
     // Each text parses without a message into its tree.
     template <size_t N>
     void expectTrees(const TreeCase (&cases)[N]) {
@@ -55,6 +66,81 @@ TEST_F(XmlLax, DocumentsWithoutDtdTakeAnyElement) {
         {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\"><a/>", "a"},
     };
     expectTrees(cases);
+}
+
+// Extracts of documents installed on a Debian system that were refused,
+// each tree as ElementTree reads the document: a D-Bus interface (public
+// DTD, internal subset declaring an entity only), a blog feed and a test
+// document of processing instructions (before, inside and after the
+// element; they were "unexpected token '?'"), and feeds whose subset holds
+// only an external parameter entity ("entity values expected").
+TEST_F(XmlLax, InstalledDocumentsReadAsElementTreeReadsThem) {
+    const TreeCase cases[] = {
+        {"<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+         "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\" [\n"
+         "  <!ENTITY ERROR_GENERAL \"org.freedesktop.packagekit.Denied\">\n]>\n"
+         "<node name=\"/\"><interface name=\"org.freedesktop.PackageKit\">"
+         "<error>&ERROR_GENERAL;</error></interface></node>",
+         "node{name=/}(interface{name=org.freedesktop.PackageKit}"
+         "(error(\"org.freedesktop.packagekit.Denied\")))"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<?xml-stylesheet href=\"http://www.blogger.com/styles/atom.css\" type=\"text/css\"?>\n"
+         "<feed><title>t</title></feed>",
+         "feed(title(\"t\"))"},
+        {"<?pre_r1\n   testing?><?pre_r2 one two?>\n<foo z=\"hello\">\n    <bar/>\n"
+         "    Here is a PI: <?inside   \n             more pi testing ?>. Like it?\n  </foo>\n"
+         "<?post_root last stuff?>",
+         "foo{z=hello}(\"\n    \",bar,\"\n    Here is a PI: . Like it?\n  \")"},
+        {"<!DOCTYPE rss [<!ENTITY % HTMLlat1 PUBLIC \"-//W3C//ENTITIES Latin 1 for XHTML//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml-lat1.ent\">]>\n"
+         "<rss version=\"2.0\"><channel>t</channel></rss>",
+         "rss{version=2.0}(channel(\"t\"))"},
+        // pandas' test data in Latin-1: its bytes were passed on as if they
+        // were UTF-8 ("Jos\xE9").
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<data>\n  <row>\n    <rank>1</rank>\n"
+         "    <malename>Jos\xE9</malename>\n    <femalename>Sof\xED"
+         "a</femalename>\n  </row>\n"
+         "</data>",
+         "data(row(rank(\"1\"),malename(\"Jos\xC3\xA9\"),femalename(\"Sof\xC3\xAD"
+         "a\")))"},
+        {"<?xml version='1.0' encoding='latin1' standalone='yes'?><a x='\xFF'>\xE9<b/></a>",
+         "a{x=\xC3\xBF}(\"\xC3\xA9\",b)"},
+        // Another encoding is read while the text stays ASCII, and read
+        // into UTF-8 when it does not (the UTF-8 bytes from python's
+        // codecs: KOI8-R 0xF0 is U+041F, windows-1251 0xC0 0xE1 U+0410
+        // U+0431, windows-1252 0x80 the euro sign).
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>plain</a>", "a(\"plain\")"},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<a>\xF0</a>", "a(\"\xD0\x9F\")"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><a t='\xC0\xE1'/>",
+         "a{t=\xD0\x90\xD0\xB1}"},
+        {"<?xml version=\"1.0\" encoding=\"cp1252\"?><a>\x80</a>", "a(\"\xE2\x82\xAC\")"},
+    };
+    expectTrees(cases);
+}
+
+// A Latin-1 document is held as UTF-8, and so is the copy written back:
+// its declaration says so, everything else as written.
+TEST_F(XmlLax, Latin1DeclarationIsKeptAsUtf8) {
+    const struct {
+        const char* text;
+        const char* declaration;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"<?xml version='1.0'  encoding = 'l1' standalone='no' ?>\n<a>\xE9</a>",
+         "<?xml version='1.0'  encoding = 'UTF-8' standalone='no' ?>"},
+        // A text of ASCII alone is the same in either: it keeps its own.
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a/>",
+         "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><a>\xC3\xA9</a>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        expectParsed(c.text, [&](const VXMLParser& parser) {
+            EXPECT_STREQ(parser.declarationText().cs(), c.declaration);
+        });
+    }
 }
 
 // Values as XML reads them. Markup strings were once read with backslash
@@ -160,7 +246,25 @@ TEST_F(XmlMessages, FailuresReportTheirLine) {
          "XML(line=0): '>' expected\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a [<!ELEMENT a ANY>]><b/>",
          "XML(line=0): unknown element 'b'\nXML(line=0): unexpected token 'b'\n"},
-        {"<a><?pi x?></a>", "XML(line=0): unexpected token '?'\n"},
+        // Bytes of an encoding not read were passed on as if UTF-8; bytes
+        // that are no text of the encoding named.
+        {"<?xml version=\"1.0\" encoding=\"no-such-code\"?>\n<a>\xF0</a>",
+         "XML(line=0): encoding 'no-such-code' is not supported\n"
+         "XML(line=0): xml header not found\n"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<a>\xF0</a>",
+         "XML(line=0): encoding 'UTF-16' is not supported\nXML(line=0): xml header not found\n"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<a>\x81</a>",
+         "XML(line=0): text not in encoding 'windows-1252'\n"
+         "XML(line=0): xml header not found\n"},
+        // Line numbers count in the text as written.
+        {"<?xml version=\"1.0\" encoding=\"latin1\"?>\n<a>\xE9\n</a> x",
+         "XML(line=2): unexpected token 'x'\n"},
+        {"<a>t<?pi x</a>",
+         "XML(line=0): unterminated processing instruction\nXML(line=0): unexpected token 't'\n"},
+        // Once read as a whole document: the open comment or instruction
+        // after the element was reported, yet the document was taken.
+        {"<a>t</a>\n<?pi x", "XML(line=1): unterminated processing instruction\n"},
+        {"<a>t</a>\n<!-- x", "unterminated comment block <!-- ... -->. Started at line 2\n"},
         {"<!DOCTYPE a SYSTEM \"missing.dtd\"><a/>",
          "XML(line=0): can not open file 'missing.dtd'\nXML(line=0): DOCTYPE not found\n"},
         {"<!DOCTYPE a SYSTEM \"http://example.org/a.dtd\"><a/>",
@@ -322,7 +426,8 @@ TEST_F(XmlMessages, DeepNestingFailsCleanly) {
 namespace {
 
 // Lax reading (declarations made on the fly) exactly when the document has
-// no internal DTD subset.
+// no internal DTD subset, or one beside an external DTD that is not read
+// (a public identifier, an external parameter entity).
 TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
     const struct {
         const char* text;
@@ -331,15 +436,13 @@ TEST_F(XmlLax, LaxOnlyWithoutInternalSubset) {
         {"<a/>", true},
         {"<!DOCTYPE a><a/>", true},
         {"<!DOCTYPE a [<!ELEMENT a EMPTY>]><a/>", false},
+        {"<!DOCTYPE a PUBLIC \"-//x//EN\" \"http://x/a.dtd\" [<!ELEMENT a EMPTY>]><a/>", true},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM \"p.ent\"><!ELEMENT a EMPTY>]><a/>", true},
+        {"<!DOCTYPE a [<!ENTITY g SYSTEM \"g.ent\"><!ELEMENT a EMPTY>]><a/>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        VXMLNode* root = new VXMLNode();
-        root->kind = kXmlNodeRoot;
-        VXMLParser parser(VunString(c.text), VunString(""), nullptr, nullptr);
-        EXPECT_TRUE(parser.parse_xml(root, true));
-        EXPECT_EQ(parser.lax(), c.lax);
-        VXMLNode::deleteTree(root);
+        expectParsed(c.text, [&](const VXMLParser& parser) { EXPECT_EQ(parser.lax(), c.lax); });
     }
 }
 
