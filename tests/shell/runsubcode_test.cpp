@@ -487,7 +487,9 @@ TEST_F(RunSubCodeTest, ACallsTestResolvesItsJumpAndReadsWhereItGoes) {
         // as the loop reads it; one where it goes otherwise is no call and
         // is left to the loop.
         EXPECT_EQ(at(start + row.body)->fusion, kFusionReturnLocal);
-        if (row.exit != row.body) EXPECT_EQ(at(start + row.exit)->fusion, kFusionUnread);
+        if (row.exit != row.body) {
+            EXPECT_EQ(at(start + row.exit)->fusion, kFusionUnread);
+        }
     }
 }
 
