@@ -180,12 +180,17 @@ struct LoopSet {
         if (iterators.items[k] == found.set) ++found.levelsOut;
     return found;
 }
+// The innermost set, which the loop position operations need; malformed
+// code without one fails the operation's check.
+Value* requiredIterator(const Interpreter& I) {
+    Value* iterator = innermostIterator(I);
+    if (iterator == nullptr) throw EAssert();
+    return iterator;
+}
 inline LoopSet loopSetOf(const Interpreter& I, const VunInstr* instr) {
     if (loopLevelOf(instr) != 0) [[unlikely]]
         return outerLoopSet(I, loopLevelOf(instr));
-    const VunStack<Value*>& iterators = *I.iteratorStack;
-    if (iterators.count == 0) throw EAssert();
-    return {iterators.items[iterators.count - 1], 0};
+    return {requiredIterator(I), 0};
 }
 
 // A loop over a value nested in another loop over it that the value cannot
@@ -240,8 +245,8 @@ OpStep forInCurrent(Interpreter& I, const VunInstr* instr) {
 }
 
 // A new integer: the innermost loop's 1-based position.
-ValueRef innermostPosition(Interpreter& I, const VunInstr* instr) {
-    return ValueRef(I.newInt(loopSetOf(I, instr).set->getCurrentIndex() + 1));
+ValueRef innermostPosition(Interpreter& I) {
+    return ValueRef(I.newInt(requiredIterator(I)->getCurrentIndex() + 1));
 }
 
 // The same for the outer loop `instr` names; null after a message when its
@@ -260,7 +265,7 @@ ValueRef innermostPosition(Interpreter& I, const VunInstr* instr) {
 // 113: the position of the loop the operation names is pushed.
 OpStep pushLoopPosition(Interpreter& I, const VunInstr* instr) {
     if (loopLevelOf(instr) == 0) [[likely]] {
-        I.push(innermostPosition(I, instr).get());
+        I.push(innermostPosition(I).get());
         return OpStep::Next;
     }
     const ValueRef position = outerPosition(I, instr);
@@ -270,9 +275,9 @@ OpStep pushLoopPosition(Interpreter& I, const VunInstr* instr) {
 }
 
 // 112. Stack: a variable, which receives the innermost loop's position.
-OpStep loopPosStore(Interpreter& I, const VunInstr* instr) {
+OpStep loopPosStore(Interpreter& I) {
     ValueRef variable = ValueRef::adopt(I.pop());
-    const ValueRef position = innermostPosition(I, instr);
+    const ValueRef position = innermostPosition(I);
     variable->setValue(position.get(), &I);
     return OpStep::Next;
 }
@@ -347,7 +352,7 @@ Interpreter::OpStep Interpreter::controlOp(VunInstr* instr) {
     case OcForInFirst: return forInFirst(*this, instr);
     case OcForInNext: return forInNext(*this, instr);
     case OcForInCurrent: return forInCurrent(*this, instr);
-    case OcLoopPosStore: return loopPosStore(*this, instr);
+    case OcLoopPosStore: return loopPosStore(*this);
     case OcLoopPos: return pushLoopPosition(*this, instr);
     case OcLoopIterator: push(loopSetOf(*this, instr).set); return OpStep::Next;
     case OcIteratorDrop: return dropIterator(*this);
